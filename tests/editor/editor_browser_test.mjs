@@ -1,0 +1,386 @@
+// The sync editor page in Chromium against the real player: `tarvo --live`
+// on the small test production in a temporary folder, on a private Xvfb,
+// the page loaded from the player's own service with its token. Checks a
+// request without the token is refused; the playhead moves in the page
+// while the show plays and stands still while paused; a key set from the
+// keyboard changes sync.txt in exactly one line, the .track file and the
+// show's picture; undo gives sync.txt back byte for byte; a save of
+// sync.txt in place shows in the page within a second; an edit made on a
+// stale version is refused and that page then shows the new keys; a broken
+// sync.txt is named in the page.
+//
+// Run by CTest (label e2e) with TARVO set to the player; by hand:
+//   TARVO=build/tarvo node tests/editor/editor_browser_test.mjs
+// When editor/node_modules lacks playwright-core, `npm ci` installs the
+// version pinned in editor/package-lock.json first.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const tarvo = process.env.TARVO || path.join(root, 'build', 'tarvo');
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const WIDTH = 640;
+const HEIGHT = 360;
+// Sanitized builds draw a frame in seconds; every wait is for a condition.
+const LONG = 120_000;
+
+async function playwright() {
+  const editorDir = path.join(root, 'editor');
+  const entry = path.join(editorDir, 'node_modules', 'playwright-core', 'index.mjs');
+  if (!fs.existsSync(entry)) {
+    const npm = spawnSync('npm', ['ci', '--no-audit', '--no-fund'], { cwd: editorDir, stdio: 'inherit' });
+    assert.equal(npm.status, 0, 'npm ci in editor/ failed');
+  }
+  return (await import(pathToFileURL(entry).href)).chromium;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(what, condition, timeout = LONG, interval = 25) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+const count = (text, needle) => text.split(needle).length - 1;
+const readText = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '');
+
+// The test production laid out as the player expects it: the e2e production
+// plus the real production's shaders and sprites and the camera HUD files.
+function makeTestProduction(dir) {
+  fs.cpSync(path.join(root, 'tests/e2e/production'), dir, { recursive: true });
+  const data = path.join(dir, 'demosrc/norde/data');
+  for (const name of fs.readdirSync(path.join(root, 'demosrc/norde/data'))) {
+    if (name.endsWith('.glsl') || ['dot.png', 'binary.png', 'pointRenderer.png'].includes(name)) {
+      fs.copyFileSync(path.join(root, 'demosrc/norde/data', name), path.join(data, name));
+    }
+  }
+  fs.mkdirSync(path.join(dir, 'src/drawables'), { recursive: true });
+  for (const name of ['cameraHUD.glsl', 'cameraHUD.png']) {
+    fs.copyFileSync(path.join(root, 'src/drawables', name), path.join(dir, 'src/drawables', name));
+  }
+}
+
+// A private X server; its display number comes back through a pipe.
+async function startXvfb() {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x720x24', '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  let text = '';
+  const display = await new Promise((resolve, reject) => {
+    proc.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    proc.on('exit', () => reject(new Error('Xvfb ended before it named its display')));
+  });
+  return { display, proc };
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A screenshot of the window as raw RGB, through ImageMagick's PPM.
+function grab(display, windowId, file) {
+  execFileSync('import', ['-window', windowId, `ppm:${file}`], { env: { ...process.env, DISPLAY: display } });
+  const bytes = fs.readFileSync(file);
+  // "P6\nW H\n255\n" then the pixels.
+  let at = 0;
+  const fields = [];
+  while (fields.length < 4) {
+    while (/\s/.test(String.fromCharCode(bytes[at]))) ++at;
+    let word = '';
+    while (!/\s/.test(String.fromCharCode(bytes[at]))) word += String.fromCharCode(bytes[at++]);
+    fields.push(word);
+  }
+  return { width: Number(fields[1]), height: Number(fields[2]), rgb: bytes.subarray(at + 1) };
+}
+
+// Mean absolute channel difference as a share of the largest possible.
+function difference(a, b) {
+  if (a.rgb.length !== b.rgb.length || a.rgb.length === 0) return 1;
+  let sum = 0;
+  for (let i = 0; i < a.rgb.length; ++i) sum += Math.abs(a.rgb[i] - b.rgb[i]);
+  return sum / (255 * a.rgb.length);
+}
+
+// The keys of a .track file: int32 count, then int32 row, float value, int8 kind.
+function trackFileKeys(file) {
+  const bytes = fs.readFileSync(file);
+  const keys = [];
+  for (let i = 0; i < bytes.readInt32LE(0); ++i) {
+    const at = 4 + i * 9;
+    keys.push({ row: bytes.readInt32LE(at), value: bytes.readFloatLE(at + 4), kind: bytes.readInt8(at + 8) });
+  }
+  return keys;
+}
+
+// A key line "ROW VALUE KIND" as numbers (rows in seconds end with 's').
+function keyLine(line) {
+  const words = line.replace(/#.*/, '').trim().split(/\s+/);
+  if (words.length !== 3) return null;
+  const row = words[0].endsWith('s') ? Number(words[0].slice(0, -1)) * 16 : Number(words[0]);
+  return { row, value: Math.fround(Number(words[1])), kind: words[2] };
+}
+
+class LivePlayer {
+  constructor(dir, display) {
+    this.dir = dir;
+    this.display = display;
+    this.logFile = path.join(dir, 'output2.txt');
+  }
+
+  async start(port) {
+    const console = fs.openSync(path.join(this.dir, 'console.txt'), 'w');
+    this.proc = spawn(tarvo, ['--live', '--window', `${WIDTH}x${HEIGHT}`, '--editor-port', String(port)], {
+      cwd: this.dir,
+      env: { ...process.env, DISPLAY: this.display, SDL_AUDIODRIVER: 'dummy' },
+      stdio: ['ignore', console, console],
+    });
+    this.exit = new Promise((resolve) => this.proc.on('exit', (code) => resolve(code)));
+    await waitFor('the first frame', () => this.log().includes('Profiler::Reset\n'));
+    const line = await waitFor('the editor line', () => /editor: (http:\/\/127\.0\.0\.1:\d+\/#[0-9a-f]+)\n/.exec(this.log()));
+    this.url = line[1];
+    this.base = this.url.slice(0, this.url.indexOf('/#'));
+    this.token = this.url.slice(this.url.indexOf('#') + 1);
+    const env = { ...process.env, DISPLAY: this.display };
+    this.window = execFileSync('xdotool', ['search', '--sync', '--name', '^tarvo$'], { env, encoding: 'utf8' }).trim().split('\n')[0];
+    execFileSync('xdotool', ['windowfocus', '--sync', this.window], { env });
+  }
+
+  log() {
+    return readText(this.logFile);
+  }
+
+  key(name) {
+    execFileSync('xdotool', ['key', name], { env: { ...process.env, DISPLAY: this.display } });
+  }
+
+  async waitForLog(text, atLeast = 1) {
+    await waitFor(`"${text.trim()}" in the log`, () => count(this.log(), text) >= atLeast);
+  }
+
+  // The window once a frame begun after this call is on screen: B logs a
+  // line at the top of a frame, and the second B's line comes only after
+  // the frame that followed the first.
+  async settledShot() {
+    const seen = count(this.log(), 'resize: ');
+    this.key('b');
+    await this.waitForLog('resize: ', seen + 1);
+    this.key('b');
+    await this.waitForLog('resize: ', seen + 2);
+    return grab(this.display, this.window, path.join(this.dir, 'shot.ppm'));
+  }
+
+  async stop() {
+    if (this.proc.exitCode !== null) return this.proc.exitCode;
+    this.key('Escape');
+    let timer;
+    const timeout = new Promise((resolve) => (timer = setTimeout(() => resolve('timeout'), 60_000)));
+    const code = await Promise.race([this.exit, timeout]);
+    clearTimeout(timer);
+    if (code === 'timeout') this.proc.kill('SIGKILL');
+    return code;
+  }
+}
+
+test('the editor page edits the live show', { timeout: 900_000 }, async (t) => {
+  assert.ok(fs.existsSync(tarvo), `${tarvo} not found: build the player or set TARVO`);
+  const chromium = await playwright();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'editor-browser-'));
+  makeTestProduction(dir);
+  const syncPath = path.join(dir, 'demosrc/norde/sync.txt');
+  const trackPath = path.join(dir, 'demosrc/norde/data/sync/_16.track');
+  const x = await startXvfb();
+  const player = new LivePlayer(dir, x.display);
+  let browser;
+  let keep = false;
+  // A failed step keeps the folder and shows the player's log.
+  const step = (name, body) =>
+    t.test(name, async () => {
+      try {
+        await body();
+      } catch (error) {
+        keep = true;
+        throw error;
+      }
+    });
+  try {
+    await player.start(await freePort());
+    browser = await chromium.launch({ executablePath: chromiumPath });
+    const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+    const pageErrors = [];
+    page.on('pageerror', (error) => pageErrors.push(error.message));
+
+    await step('a request without the token is refused', async () => {
+      for (const [url, init] of [
+        [`${player.base}/api/state`, {}],
+        [`${player.base}/api/state`, { headers: { Authorization: 'Bearer 0123456789abcdef0123456789abcdef' } }],
+        [`${player.base}/api/events`, {}],
+        [`${player.base}/api/transport`, { method: 'POST', body: '{"action":"toggle"}', headers: { Origin: player.base } }],
+      ]) {
+        const response = await fetch(url, init);
+        assert.equal(response.status, 401, url);
+        await response.body?.cancel();
+      }
+      const ok = await fetch(`${player.base}/api/state`, { headers: { Authorization: `Bearer ${player.token}` } });
+      assert.equal(ok.status, 200);
+      assert.equal((await ok.json()).tracks.length >= 64, true);
+      assert.equal((await fetch(`${player.base}/`)).status, 200, 'the page itself needs no token');
+    });
+
+    await page.goto(player.url);
+    await page.waitForFunction(() => window.editor && window.editor.state && document.getElementById('link-state').textContent === 'linked', null, { timeout: LONG });
+    const clock = () => page.textContent('#clock');
+    const focusPage = () => page.click('#clock');
+
+    await step('the playhead moves while the show plays and stands still while paused', async () => {
+      await focusPage();
+      await page.keyboard.press('Home');
+      if ((await clock()).includes('paused')) await page.keyboard.press('Space');
+      const first = await waitFor('a playing playhead', async () => !(await clock()).includes('paused') && clock(), LONG);
+      await waitFor('the playhead to move in the page', async () => (await clock()).split('  ')[0] !== first.split('  ')[0] && !(await clock()).includes('paused'), LONG, 50);
+      await page.keyboard.press('Space');
+      await player.waitForLog('paused at ');
+      // Paused as the player reports it, then through ten more of its
+      // playhead events the page's clock does not move.
+      await page.waitForFunction(() => editor.playhead.paused && editor.expected === null, null, { timeout: LONG });
+      const events = await page.evaluate(() => editor.playheadEvents);
+      const still = await clock();
+      await page.waitForFunction((n) => editor.playheadEvents >= n + 10, events, { timeout: LONG });
+      assert.equal(await clock(), still);
+      assert.match(still, /paused/);
+    });
+
+    const originalText = fs.readFileSync(syncPath);
+    const originalTrack = fs.readFileSync(trackPath);
+    // The key goes on track 16 (the background grey) at row 8: Home, then
+    // eight rows to the right, each a seek the player logs.
+    await focusPage();
+    const lanes = await page.evaluate(() => editor.layout.lanes.map((l) => l.track));
+    const selected = await page.evaluate(() => editor.selectedTrack);
+    const steps = lanes.indexOf('16') - lanes.indexOf(selected);
+    for (let i = 0; i < Math.abs(steps); ++i) await page.keyboard.press(steps > 0 ? 'ArrowDown' : 'ArrowUp');
+    assert.equal(await page.evaluate(() => editor.selectedTrack), '16');
+    await page.keyboard.press('Home');
+    await player.waitForLog('seek to 0.000 s (row 0)\n');
+    for (let i = 0; i < 8; ++i) await page.keyboard.press('ArrowRight');
+    await player.waitForLog('seek to 0.500 s (row 8)\n');
+    await waitFor('the page at row 8', async () => / row 8 .*paused/.test(await clock()), LONG).catch(async (error) => {
+      throw new Error(`${error.message}; the page shows "${await clock()}"`);
+    });
+    player.key('h'); // the display off, so only the show is in the picture
+    const before = await player.settledShot();
+
+    await step('a key set from the keyboard changes sync.txt in one line, the .track file and the picture', async () => {
+      const versionBefore = await page.evaluate(() => editor.channel.version);
+      await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'key-value', 'the value is open for typing');
+      assert.equal(await page.inputValue('#key-value'), '0.05', 'the key takes the value the track has there');
+      await page.keyboard.type('0.6');
+      await page.keyboard.press('Enter');
+      // Two steps answered: the key, then its value.
+      await page.waitForFunction((v) => editor.channel.idle() && editor.channel.version >= v + 2, versionBefore, { timeout: LONG });
+      const oldLines = originalText.toString().split('\n');
+      const newLines = fs.readFileSync(syncPath, 'utf8').split('\n');
+      assert.equal(newLines.length, oldLines.length + 1, 'one line more');
+      const added = newLines.findIndex((line, i) => line !== oldLines[i]);
+      assert.deepEqual([...newLines.slice(0, added), ...newLines.slice(added + 1)], oldLines, 'only one line added');
+      assert.deepEqual(keyLine(newLines[added]), { row: 8, value: Math.fround(0.6), kind: 'step' }, newLines[added]);
+      const header = oldLines.lastIndexOf('track 16', added);
+      assert.ok(header >= 0 && !oldLines.slice(header + 1, added).some((l) => l.startsWith('track ')), 'in the block of track 16');
+      await waitFor('_16.track rewritten', () => !fs.readFileSync(trackPath).equals(originalTrack));
+      assert.deepEqual(trackFileKeys(trackPath), [
+        { row: 0, value: Math.fround(0.05), kind: 0 },
+        { row: 8, value: Math.fround(0.6), kind: 0 },
+      ]);
+      await player.waitForLog('editor: edit shown (', 2);
+      const after = await player.settledShot();
+      assert.equal(after.width, WIDTH);
+      assert.ok(difference(before, after) > 0.02, `the picture hardly changed (${difference(before, after)})`);
+    });
+
+    await step('undo gives sync.txt back byte for byte', async () => {
+      await focusPage();
+      await page.keyboard.press('Control+z');
+      await page.keyboard.press('Control+z');
+      await waitFor('sync.txt as it was', () => fs.readFileSync(syncPath).equals(originalText));
+      await page.waitForFunction(() => editor.channel.idle() && !editor.trackKeys('16').some((k) => k.row === 8), null, { timeout: LONG });
+      await waitFor('_16.track as it was', () => fs.readFileSync(trackPath).equals(originalTrack));
+    });
+
+    // A second page that never hears of changes: its event stream is cut.
+    const stale = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+    await stale.route('**/api/events**', (route) => route.abort());
+    await stale.goto(player.url);
+    await stale.waitForFunction(() => window.editor && window.editor.channel, null, { timeout: LONG });
+
+    await step('a save of sync.txt in place shows in the page within a second', async () => {
+      const edited = originalText.toString().replace('1s    1.8   step', '1s    1.2   step');
+      assert.notEqual(edited, originalText.toString());
+      await page.waitForFunction(() => editor.channel.idle());
+      // The show idle: no frame from the edits before is still being drawn.
+      await player.settledShot();
+      const saved = Date.now();
+      fs.writeFileSync(syncPath, edited); // truncates and writes the same file, as an editor saving in place
+      await page.waitForFunction(() => editor.trackKeys('11').some((k) => k.row === 16 && k.value === '1.2'), null, { polling: 10, timeout: LONG });
+      const took = Date.now() - saved;
+      t.diagnostic(`the page showed the save after ${took} ms`);
+      assert.ok(took <= 1000, `the page showed the save after ${took} ms`);
+    });
+
+    await step('an edit on a stale version is refused and the page then shows the new keys', async () => {
+      const text = fs.readFileSync(syncPath);
+      assert.equal(await stale.evaluate(() => editor.trackKeys('11').find((k) => k.row === 16).value), '1.8', 'the stale page still shows the old key');
+      await stale.click('#clock');
+      const lanesThere = await stale.evaluate(() => editor.layout.lanes.map((l) => l.track));
+      const from = await stale.evaluate(() => editor.selectedTrack);
+      const n = lanesThere.indexOf('16') - lanesThere.indexOf(from);
+      for (let i = 0; i < Math.abs(n); ++i) await stale.keyboard.press(n > 0 ? 'ArrowDown' : 'ArrowUp');
+      for (let i = 0; i < 4; ++i) await stale.keyboard.press('ArrowRight');
+      await stale.keyboard.press('Enter');
+      await stale.waitForFunction(() => editor.trackKeys('11').find((k) => k.row === 16).value === '1.2', null, { timeout: LONG });
+      assert.match(await stale.textContent('#message'), /refused/);
+      assert.equal(await stale.evaluate(() => editor.trackKeys('16').some((k) => k.row === 4)), false);
+      assert.ok(fs.readFileSync(syncPath).equals(text), 'the refused edit changed sync.txt');
+    });
+
+    await step('a sync.txt that does not parse is named in the page until it is mended', async () => {
+      const text = fs.readFileSync(syncPath, 'utf8');
+      fs.writeFileSync(syncPath, text.replace('track 16\n', 'track 16\nthis is not a key\n'));
+      await page.waitForSelector('#show-error:not([hidden])', { timeout: LONG });
+      assert.match(await page.textContent('#show-error'), /sync\.txt:\d+/);
+      fs.writeFileSync(syncPath, text);
+      await page.waitForSelector('#show-error', { state: 'hidden', timeout: LONG });
+    });
+
+    assert.deepEqual(pageErrors, []);
+    assert.equal(await player.stop(), 0);
+  } catch (error) {
+    keep = true;
+    throw error;
+  } finally {
+    if (keep) console.log(`kept for a look: ${dir}\n--- player log (end) ---\n${player.log().slice(-4000)}`);
+    await browser?.close();
+    if (player.proc && player.proc.exitCode === null) player.proc.kill('SIGKILL');
+    x.proc.kill('SIGTERM');
+    if (!keep) fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
